@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < block; ++i) pattern[i] = static_cast<char>(i * 31 + 7);
 
   for (const auto& item : fs::recursive_directory_iterator(source)) {
-    const fs::path target = destination / fs::relative(item.path(), source);
+    // Lexically: fs::relative resolves both paths on the disk, component by
+    // component, for every file, which is no part of writing it.
+    const fs::path target = destination / item.path().lexically_relative(source);
     if (item.is_directory()) {
       fs::create_directories(target);
       continue;

@@ -58,12 +58,21 @@ bool DiscardPlatform::GetFileAttributes(const char*, std::uint32_t*) {
   return false;
 }
 
-bool DiscardPlatform::SetFileAttributes(const char* path, std::uint32_t) {
-  // The walk sets a file's attributes last, after its data, times and CRC-32.
+void DiscardPlatform::MarkComplete(const char* path) {
   if (recordOutputs && !outputs.empty() && !outputs.back().isDirectory &&
-      outputs.back().path == path) {
+      (path == nullptr || outputs.back().path == path)) {
     outputs.back().complete = true;
   }
+}
+
+bool DiscardPlatform::SetFileAttributes(const char* path, std::uint32_t) {
+  MarkComplete(path);
+  return true;
+}
+
+// Only the sink is ever open for output: it is the last file created.
+bool DiscardPlatform::SetOpenFileAttributes(platform::FileHandle file, std::uint32_t) {
+  if (file == kSinkHandle) MarkComplete(nullptr);
   return true;
 }
 
@@ -72,10 +81,13 @@ bool DiscardPlatform::CreateDirectory(const char* path) {
   return true;
 }
 
-bool DiscardPlatform::SetFileTime(const char*, platform::FileTimeKind, std::uint16_t,
-                                  std::uint16_t) {
+bool DiscardPlatform::SetFileTimes(const char*, const platform::DosFileTimes&) { return true; }
+
+bool DiscardPlatform::SetOpenFileTimes(platform::FileHandle, const platform::DosFileTimes&) {
   return true;
 }
+
+bool DiscardPlatform::SetsTimesOnOutputHandle() const { return real_.SetsTimesOnOutputHandle(); }
 
 bool DiscardPlatform::GetCurrentDirectory(char* buffer, std::size_t size) {
   ownError_ = 0;

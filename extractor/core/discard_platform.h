@@ -61,9 +61,12 @@ class DiscardPlatform : public platform::Platform {
                  std::uint32_t* done) override;
   bool GetFileAttributes(const char* path, std::uint32_t* attributes) override;
   bool SetFileAttributes(const char* path, std::uint32_t attributes) override;
+  bool SetOpenFileAttributes(platform::FileHandle file, std::uint32_t attributes) override;
   bool CreateDirectory(const char* path) override;
-  bool SetFileTime(const char* path, platform::FileTimeKind kind, std::uint16_t dosDate,
-                   std::uint16_t dosTime) override;
+  bool SetFileTimes(const char* path, const platform::DosFileTimes& times) override;
+  bool SetOpenFileTimes(platform::FileHandle file, const platform::DosFileTimes& times) override;
+  // As the real backend: the walk makes the same calls as when it extracts.
+  bool SetsTimesOnOutputHandle() const override;
 
   // The environment: the real backend.
   bool GetCurrentDirectory(char* buffer, std::size_t size) override;
@@ -81,6 +84,9 @@ class DiscardPlatform : public platform::Platform {
   bool IsReservedName(const char* name) const override;
 
  private:
+  // The walk sets a file's attributes last, after its data, times and CRC-32.
+  void MarkComplete(const char* path);
+
   platform::Platform& real_;
   // The reason for a refusal of our own; cleared by every call of the real backend.
   std::uint32_t ownError_ = 0;

@@ -106,19 +106,12 @@ void CopyStoredDataInBlocks(Context& context, std::uint32_t count) {
   }
 }
 
-int SetEntryCreationTime(Context& context, const char* path, std::uint16_t date,
-                         std::uint16_t time) {
-  return context.sys.SetFileTime(path, platform::FileTimeKind::Creation, date, time) ? 1 : 0;
-}
-
-int SetEntryLastWriteTime(Context& context, const char* path, std::uint16_t date,
-                          std::uint16_t time) {
-  return context.sys.SetFileTime(path, platform::FileTimeKind::LastWrite, date, time) ? 1 : 0;
-}
-
-// Only a date is stored for the last access: it is set at midnight.
-int SetEntryLastAccessTime(Context& context, const char* path, std::uint16_t date) {
-  return context.sys.SetFileTime(path, platform::FileTimeKind::LastAccess, date, 0) ? 1 : 0;
+platform::DosFileTimes EntryTimes(const EntryRecord& entry) {
+  platform::DosFileTimes times;
+  times.creation = platform::DosDateTime{entry.creationDate, entry.creationTime};
+  times.lastAccess = platform::DosDateTime{entry.lastAccessDate, 0};
+  times.lastWrite = platform::DosDateTime{entry.lastWriteDate, entry.lastWriteTime};
+  return times;
 }
 
 }  // namespace molt

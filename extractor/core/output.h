@@ -52,11 +52,8 @@ inline constexpr int kMaxRewrites = 3;
 void WriteOutputBytes(Context& context, const std::uint8_t* data, std::uint32_t size,
                       int writesWithoutProgress = 0);
 
-// 1 when the time was set, else 0.
-int SetEntryCreationTime(Context& context, const char* path, std::uint16_t date,
-                         std::uint16_t time);
-int SetEntryLastWriteTime(Context& context, const char* path, std::uint16_t date,
-                          std::uint16_t time);
-int SetEntryLastAccessTime(Context& context, const char* path, std::uint16_t date);
+// The entry's times as the platform sets them: only a date is stored for the
+// last access, which is set at midnight.
+platform::DosFileTimes EntryTimes(const EntryRecord& entry);
 
 }  // namespace molt

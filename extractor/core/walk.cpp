@@ -43,13 +43,6 @@ std::size_t BeginEntryPath(Context& context, const EntryRecord& entry, int tooLo
   return walk.PathEnd + 1;
 }
 
-void SetEntryTimes(Context& context, const EntryRecord& entry) {
-  const char* path = context.walk.OutputPath;
-  SetEntryCreationTime(context, path, entry.creationDate, entry.creationTime);
-  SetEntryLastWriteTime(context, path, entry.lastWriteDate, entry.lastWriteTime);
-  SetEntryLastAccessTime(context, path, entry.lastAccessDate);
-}
-
 // Closes the output file however the entry ends.
 class OutputFile {
  public:
@@ -59,6 +52,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   platform::FileHandle* handle() { return &handle_; }
+  platform::FileHandle get() const { return handle_; }
   void Close() {
     if (handle_ != platform::kInvalidFile) context_.sys.CloseFile(handle_);
     handle_ = platform::kInvalidFile;
@@ -70,6 +64,24 @@ class OutputFile {
   platform::FileHandle handle_ = platform::kInvalidFile;
 };
 
+// A file's times are set after its last write, and its attributes after its
+// times: a read-only file refuses new times by path. Where the system allows
+// it, both go through the handle that wrote the file, else through its path
+// once it is closed. What cannot be set is left as the system made it.
+void FinishFile(Context& context, OutputFile& file, const EntryRecord& entry) {
+  platform::Platform& sys = context.sys;
+  const char* path = context.walk.OutputPath;
+  if (sys.SetsTimesOnOutputHandle()) {
+    sys.SetOpenFileTimes(file.get(), EntryTimes(entry));
+    sys.SetOpenFileAttributes(file.get(), entry.attributes);
+    file.Close();
+  } else {
+    file.Close();
+    sys.SetFileTimes(path, EntryTimes(entry));
+    sys.SetFileAttributes(path, entry.attributes);
+  }
+}
+
 void ExtractFile(Context& context, const EntryRecord& entry) {
   WalkState& walk = context.walk;
   const std::size_t namePosition = BeginEntryPath(context, entry, ERR_OUTPUT_OPEN);
@@ -78,10 +90,8 @@ void ExtractFile(Context& context, const EntryRecord& entry) {
   if (OpenOutputFile(context, walk.OutputPath, namePosition, entry, file.handle()) != 0) {
     RaiseError(ERR_OUTPUT_OPEN);
   }
-  ExtractFileData(context, *file.handle(), entry);
-  file.Close();
-  SetEntryTimes(context, entry);
-  context.sys.SetFileAttributes(walk.OutputPath, entry.attributes);
+  ExtractFileData(context, file.get(), entry);
+  FinishFile(context, file, entry);
 }
 
 void ExtractDirectory(Context& context, const EntryRecord& entry, std::uint64_t contentsEnd) {
@@ -100,8 +110,9 @@ void ExtractDirectory(Context& context, const EntryRecord& entry, std::uint64_t 
     case LEVEL_STOPPED:
       break;
   }
-  // Writing inside a directory changes its times: they are set after its contents.
-  SetEntryTimes(context, entry);
+  // Writing inside a directory changes its times: they are set after its
+  // contents. Its attributes are not set.
+  context.sys.SetFileTimes(walk.OutputPath, EntryTimes(entry));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace molt::platform {
@@ -23,6 +24,7 @@ inline constexpr FileHandle kInvalidFile = -1;
 inline constexpr std::uint32_t kErrorFileNotFound = 2;
 inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorNotEnoughMemory = 8;
+inline constexpr std::uint32_t kErrorInvalidParameter = 87;
 inline constexpr std::uint32_t kErrorDiskFull = 112;
 inline constexpr std::uint32_t kErrorAlreadyExists = 183;
 
@@ -34,7 +36,20 @@ inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 inline constexpr std::uint32_t kAttributeArchive = 0x20;
 inline constexpr std::uint32_t kAttributeNormal = 0x80;
 
-enum class FileTimeKind { Creation, LastAccess, LastWrite };
+// An MS-DOS date and time: date = day (bits 0-4), month (5-8), years since
+// 1980 (9-15); time = seconds / 2 (0-4), minutes (5-10), hours (11-15).
+struct DosDateTime {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+
+// The times to set on a file or directory, each taken as UTC; one left
+// empty stays as it is.
+struct DosFileTimes {
+  std::optional<DosDateTime> creation;
+  std::optional<DosDateTime> lastAccess;
+  std::optional<DosDateTime> lastWrite;
+};
 
 enum class BoxIcon { None, Information };
 
@@ -63,15 +78,28 @@ class Platform {
                          std::uint32_t* done) = 0;
   virtual bool GetFileAttributes(const char* path, std::uint32_t* attributes) = 0;
   virtual bool SetFileAttributes(const char* path, std::uint32_t attributes) = 0;
+  // The same through an open output file's handle.
+  virtual bool SetOpenFileAttributes(FileHandle file, std::uint32_t attributes) = 0;
   // Creates one directory; its parent must exist. An existing one fails with
   // kErrorAlreadyExists.
   virtual bool CreateDirectory(const char* path) = 0;
-  // Converts an MS-DOS date and time (taken as UTC) and sets that one time of
-  // an existing file or directory, leaving the other two as they are. Fails
-  // when the date or time is out of range, the path cannot be opened for
-  // writing, or the time cannot be set.
-  virtual bool SetFileTime(const char* path, FileTimeKind kind, std::uint16_t dosDate,
-                           std::uint16_t dosTime) = 0;
+  // Converts the times given and sets them on an existing file or directory
+  // in one go, through a handle opened for writing that shares nothing. A
+  // date or time out of range leaves that one time as it is while the others
+  // are still set, and the call then fails with kErrorInvalidParameter; it
+  // also fails when the path cannot be opened for writing or the times
+  // cannot be set. True only when every time given was set.
+  virtual bool SetFileTimes(const char* path, const DosFileTimes& times) = 0;
+  // The same through an open output file's handle, which was opened for
+  // writing.
+  virtual bool SetOpenFileTimes(FileHandle file, const DosFileTimes& times) = 0;
+  // Where a written output file gets its times and then its attributes: true
+  // where the handle that wrote it sets them before it is closed (no sharing
+  // mode keeps others out of a POSIX descriptor, so opening the file again
+  // would only find the same file once more), false where they are set by
+  // path once it is closed (Windows, where the times go through a handle of
+  // their own that shares nothing).
+  virtual bool SetsTimesOnOutputHandle() const = 0;
 
   // The current directory, NUL-terminated, in a buffer of `size` bytes.
   virtual bool GetCurrentDirectory(char* buffer, std::size_t size) = 0;

@@ -36,7 +36,6 @@ std::optional<std::uint32_t> ComponentLengthFromPathconf(long answer, int error)
 namespace {
 
 constexpr std::uint32_t kErrorNotSupported = 50;
-constexpr std::uint32_t kErrorInvalidParameter = 87;
 // errno values that have no Windows counterpart we tell apart keep their
 // number, marked so that they cannot collide with the Windows codes.
 constexpr std::uint32_t kErrnoMark = 0x20000000;
@@ -87,6 +86,48 @@ mode_t WriteBitsAllowedByUmask() {
   }();
   return allowed;
 }
+
+// Only the read-only bit has a POSIX meaning: it takes the write permission
+// away; clearing it gives back what the umask allows.
+mode_t ModeWithAttributes(mode_t current, std::uint32_t attributes) {
+  mode_t mode = current & 07777;
+  if (attributes & kAttributeReadOnly) {
+    return mode & static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  }
+  return mode | WriteBitsAllowedByUmask();
+}
+
+// The last-access and last-write times of a DosFileTimes as utimensat and
+// futimens take them. A time that is not given, or cannot be converted, is
+// left as it is; so is the creation time, which cannot be set here.
+struct TimesToSet {
+  timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  // Why a time given was not set, 0 when none was left.
+  std::uint32_t failure = 0;
+
+  // False when nothing is left to set.
+  bool Convert(const DosFileTimes& given) {
+    if (given.creation) failure = kErrorNotSupported;
+    Take(given.lastAccess, times[0]);
+    Take(given.lastWrite, times[1]);
+    return times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT;
+  }
+
+  // The call's result once the others are set: true when every time given was.
+  bool Result() const { return failure == 0 || FailWith(failure); }
+
+ private:
+  void Take(const std::optional<DosDateTime>& time, timespec& slot) {
+    if (!time) return;
+    std::int64_t seconds = 0;
+    if (!DosDateTimeToUnixSeconds(time->date, time->time, &seconds)) {
+      failure = kErrorInvalidParameter;
+      return;
+    }
+    slot.tv_sec = static_cast<time_t>(seconds);
+    slot.tv_nsec = 0;
+  }
+};
 
 class PosixPlatform final : public Platform {
  public:
@@ -169,46 +210,47 @@ class PosixPlatform final : public Platform {
     return true;
   }
 
-  // Only the read-only bit has a POSIX meaning: it takes the write permission
-  // away; clearing it gives back what the umask allows.
   bool SetFileAttributes(const char* path, std::uint32_t attributes) override {
     struct stat info {};
     if (::stat(path, &info) != 0) return Fail(errno);
-    mode_t mode = info.st_mode & 07777;
-    if (attributes & kAttributeReadOnly) {
-      mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-    } else {
-      mode |= WriteBitsAllowedByUmask();
-    }
-    return ::chmod(path, mode) == 0 || Fail(errno);
+    const mode_t mode = ModeWithAttributes(info.st_mode, attributes);
+    return mode == (info.st_mode & 07777) || ::chmod(path, mode) == 0 || Fail(errno);
+  }
+
+  bool SetOpenFileAttributes(FileHandle file, std::uint32_t attributes) override {
+    struct stat info {};
+    if (::fstat(AsFd(file), &info) != 0) return Fail(errno);
+    const mode_t mode = ModeWithAttributes(info.st_mode, attributes);
+    return mode == (info.st_mode & 07777) || ::fchmod(AsFd(file), mode) == 0 || Fail(errno);
   }
 
   bool CreateDirectory(const char* path) override {
     return ::mkdir(path, 0777) == 0 || Fail(errno);
   }
 
-  bool SetFileTime(const char* path, FileTimeKind kind, std::uint16_t dosDate,
-                   std::uint16_t dosTime) override {
-    std::int64_t seconds = 0;
-    if (!DosDateTimeToUnixSeconds(dosDate, dosTime, &seconds)) {
-      return FailWith(kErrorInvalidParameter);
-    }
+  bool SetFileTimes(const char* path, const DosFileTimes& times) override {
+    TimesToSet set;
+    if (!set.Convert(times)) return set.Result();
     struct stat info {};
     if (::stat(path, &info) != 0) return Fail(errno);
-    // The time is set through a handle opened for writing: a read-only file
-    // refuses it, as the system we stand in for does.
+    // The times are set through a handle opened for writing: a read-only file
+    // refuses them, as the system we stand in for does.
     if (!S_ISDIR(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
       return FailWith(kErrorAccessDenied);
     }
-    if (kind == FileTimeKind::Creation) return FailWith(kErrorNotSupported);
-    timespec times[2];
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_nsec = UTIME_OMIT;
-    timespec& target = kind == FileTimeKind::LastAccess ? times[0] : times[1];
-    target.tv_sec = static_cast<time_t>(seconds);
-    target.tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, path, times, 0) == 0 || Fail(errno);
+    if (::utimensat(AT_FDCWD, path, set.times, 0) != 0) return Fail(errno);
+    return set.Result();
   }
+
+  // The descriptor was opened for writing, which is all the times need.
+  bool SetOpenFileTimes(FileHandle file, const DosFileTimes& times) override {
+    TimesToSet set;
+    if (!set.Convert(times)) return set.Result();
+    if (::futimens(AsFd(file), set.times) != 0) return Fail(errno);
+    return set.Result();
+  }
+
+  bool SetsTimesOnOutputHandle() const override { return true; }
 
   bool GetCurrentDirectory(char* buffer, std::size_t size) override {
     return ::getcwd(buffer, size) != nullptr || Fail(errno);

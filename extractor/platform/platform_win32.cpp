@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "codepage.h"
@@ -71,9 +72,41 @@ class AnsiCodePage final : public CodePage {
   std::array<std::uint8_t, 256> upper_{};
 };
 
-FILETIME* TimeSlot(FileTimeKind kind, FileTimeKind slot, FILETIME* time) {
-  return kind == slot ? time : nullptr;
-}
+// The times of a DosFileTimes as SetFileTime takes them: a null pointer for
+// each one not given or not converted, which SetFileTime leaves as it is.
+class TimesToSet {
+ public:
+  explicit TimesToSet(const DosFileTimes& given) {
+    creation_ = Convert(given.creation, &creationTime_);
+    lastAccess_ = Convert(given.lastAccess, &lastAccessTime_);
+    lastWrite_ = Convert(given.lastWrite, &lastWriteTime_);
+  }
+
+  bool AnyToSet() const {
+    return creation_ != nullptr || lastAccess_ != nullptr || lastWrite_ != nullptr;
+  }
+  BOOL SetOn(HANDLE handle) const {
+    return ::SetFileTime(handle, creation_, lastAccess_, lastWrite_);
+  }
+  // The call's result once the others are set: true when every time given was.
+  bool Result() const { return failure_ == 0 || FailWith(failure_); }
+
+ private:
+  FILETIME* Convert(const std::optional<DosDateTime>& time, FILETIME* slot) {
+    if (!time) return nullptr;
+    if (::DosDateTimeToFileTime(time->date, time->time, slot)) return slot;
+    failure_ = ERROR_INVALID_PARAMETER;  // a field out of range
+    return nullptr;
+  }
+
+  DWORD failure_ = 0;
+  FILETIME creationTime_{};
+  FILETIME lastAccessTime_{};
+  FILETIME lastWriteTime_{};
+  FILETIME* creation_ = nullptr;
+  FILETIME* lastAccess_ = nullptr;
+  FILETIME* lastWrite_ = nullptr;
+};
 
 class Win32Platform final : public Platform {
  public:
@@ -134,25 +167,41 @@ class Win32Platform final : public Platform {
     return ::SetFileAttributesA(path, attributes) != FALSE;
   }
 
+  // Zero times leave the times as they are; zero attributes would too, so
+  // clearing them all is asked for as the normal attribute, as
+  // SetFileAttributesA does.
+  bool SetOpenFileAttributes(FileHandle file, std::uint32_t attributes) override {
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return ::SetFileInformationByHandle(AsHandle(file), FileBasicInfo, &info, sizeof info) !=
+           FALSE;
+  }
+
   bool CreateDirectory(const char* path) override {
     return ::CreateDirectoryA(path, nullptr) != FALSE;
   }
 
-  bool SetFileTime(const char* path, FileTimeKind kind, std::uint16_t dosDate,
-                   std::uint16_t dosTime) override {
-    FILETIME time;
-    if (!::DosDateTimeToFileTime(dosDate, dosTime, &time)) return false;
+  bool SetFileTimes(const char* path, const DosFileTimes& times) override {
+    const TimesToSet set(times);
+    if (!set.AnyToSet()) return set.Result();
     // Backup semantics let the same call open a directory.
     const HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    const BOOL set = ::SetFileTime(handle, TimeSlot(kind, FileTimeKind::Creation, &time),
-                                   TimeSlot(kind, FileTimeKind::LastAccess, &time),
-                                   TimeSlot(kind, FileTimeKind::LastWrite, &time));
+    const BOOL done = set.SetOn(handle);
     const DWORD error = ::GetLastError();
     ::CloseHandle(handle);
-    return set != FALSE || FailWith(error);
+    if (!done) return FailWith(error);
+    return set.Result();
   }
+
+  bool SetOpenFileTimes(FileHandle file, const DosFileTimes& times) override {
+    const TimesToSet set(times);
+    if (!set.AnyToSet()) return set.Result();
+    return set.SetOn(AsHandle(file)) != FALSE && set.Result();
+  }
+
+  bool SetsTimesOnOutputHandle() const override { return false; }
 
   bool GetCurrentDirectory(char* buffer, std::size_t size) override {
     const DWORD capacity = ClampToDword(size);

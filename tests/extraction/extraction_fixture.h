@@ -21,6 +21,25 @@ namespace extraction_test {
 namespace fs = std::filesystem;
 using packwriter::Entry;
 
+// 2021-06-15 12:00:00 UTC, and that date's midnight.
+inline constexpr std::int64_t kJune15Noon = 1623758400;
+inline constexpr std::int64_t kJune15Midnight = kJune15Noon - 86400 / 2;
+
+// Every time of an entry on 2021-06-15 at noon (its last access: the date).
+inline packwriter::DosTimes June15() {
+  packwriter::DosTimes times;
+  times.creationDate = packwriter::DosDate(2021, 6, 15);
+  times.creationTime = packwriter::DosTime(12, 0, 0);
+  times.lastWriteDate = packwriter::DosDate(2021, 6, 15);
+  times.lastWriteTime = packwriter::DosTime(12, 0, 0);
+  times.lastAccessDate = packwriter::DosDate(2021, 6, 15);
+  return times;
+}
+
+inline bool IsWritable(const fs::path& path) {
+  return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
+}
+
 class ExtractionTest : public ::testing::Test {
  public:
   ExtractionTest() { fs::create_directory(out()); }

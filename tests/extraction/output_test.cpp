@@ -9,34 +9,13 @@ namespace {
 
 using packwriter::Directory;
 using packwriter::DosDate;
-using packwriter::DosTime;
 using packwriter::File;
-
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 std::int64_t ModificationTime(const fs::path& path) {
   return testing_support::ReadFileTimes(path).modified;
 }
 
 std::int64_t AccessTime(const fs::path& path) { return testing_support::ReadFileTimes(path).accessed; }
-
-bool IsWritable(const fs::path& path) {
-  return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
-}
-
-// 2021-06-15 12:00:00 UTC, and that date's midnight.
-constexpr std::int64_t kJune15Noon = 1623758400;
-constexpr std::int64_t kJune15Midnight = kJune15Noon - kSecondsPerDay / 2;
-
-packwriter::DosTimes June15() {
-  packwriter::DosTimes times;
-  times.creationDate = DosDate(2021, 6, 15);
-  times.creationTime = DosTime(12, 0, 0);
-  times.lastWriteDate = DosDate(2021, 6, 15);
-  times.lastWriteTime = DosTime(12, 0, 0);
-  times.lastAccessDate = DosDate(2021, 6, 15);
-  return times;
-}
 
 Entry Timed(Entry entry, packwriter::DosTimes times) {
   entry.times = times;

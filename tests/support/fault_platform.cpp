@@ -87,11 +87,12 @@ bool FaultPlatform::SkipForward(FileHandle file, std::uint64_t count) {
 }
 
 void FaultPlatform::CloseFile(FileHandle file) {
-  volumes_.erase(file);
+  if (volumes_.erase(file) == 0) Record("CloseFile", "handle");
   real_.CloseFile(file);
 }
 
 FileHandle FaultPlatform::CreateOutputFile(const char* path) {
+  Record("CreateOutputFile", path);
   injectedError_.reset();
   return real_.CreateOutputFile(path);
 }
@@ -100,6 +101,7 @@ bool FaultPlatform::WriteFile(FileHandle file, const void* data, std::uint32_t s
                               std::uint32_t* done) {
   *done = 0;
   ++writeCalls;
+  if (outputCalls.empty() || outputCalls.back().call != "WriteFile") Record("WriteFile", "handle");
   if (writeFailures > 0 && writesBeforeFailures-- <= 0) {
     --writeFailures;
     const std::uint32_t part = std::min(size, bytesBeforeWriteFailure);
@@ -122,25 +124,44 @@ bool FaultPlatform::WriteFile(FileHandle file, const void* data, std::uint32_t s
 }
 
 bool FaultPlatform::GetFileAttributes(const char* path, std::uint32_t* attributes) {
+  Record("GetFileAttributes", path);
   injectedError_.reset();
   return real_.GetFileAttributes(path, attributes);
 }
 
 bool FaultPlatform::SetFileAttributes(const char* path, std::uint32_t attributes) {
+  Record("SetFileAttributes", path);
+  if (failAttributes && attributes != 0) return Fail(platform::kErrorAccessDenied);
   injectedError_.reset();
   return real_.SetFileAttributes(path, attributes);
 }
 
+bool FaultPlatform::SetOpenFileAttributes(FileHandle file, std::uint32_t attributes) {
+  Record("SetOpenFileAttributes", "handle");
+  if (failAttributes && attributes != 0) return Fail(platform::kErrorAccessDenied);
+  injectedError_.reset();
+  return real_.SetOpenFileAttributes(file, attributes);
+}
+
 bool FaultPlatform::CreateDirectory(const char* path) {
+  Record("CreateDirectory", path);
   if (failCreateDirectory) return Fail(platform::kErrorAccessDenied);
   injectedError_.reset();
   return real_.CreateDirectory(path);
 }
 
-bool FaultPlatform::SetFileTime(const char* path, platform::FileTimeKind kind,
-                                std::uint16_t dosDate, std::uint16_t dosTime) {
+bool FaultPlatform::SetFileTimes(const char* path, const platform::DosFileTimes& times) {
+  Record("SetFileTimes", path);
+  if (failTimes) return Fail(platform::kErrorAccessDenied);
   injectedError_.reset();
-  return real_.SetFileTime(path, kind, dosDate, dosTime);
+  return real_.SetFileTimes(path, times);
+}
+
+bool FaultPlatform::SetOpenFileTimes(FileHandle file, const platform::DosFileTimes& times) {
+  Record("SetOpenFileTimes", "handle");
+  if (failTimes) return Fail(platform::kErrorAccessDenied);
+  injectedError_.reset();
+  return real_.SetOpenFileTimes(file, times);
 }
 
 bool FaultPlatform::GetCurrentDirectory(char* buffer, std::size_t size) {

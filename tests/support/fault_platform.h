@@ -62,6 +62,13 @@ class FaultPlatform : public molt::platform::Platform {
   std::uint32_t bytesBeforeWriteFailure = 0;
   bool failCreateDirectory = false;
   bool failCurrentDirectory = false;
+  // Setting times, or attributes other than a clear to 0, fails with
+  // kErrorAccessDenied and changes nothing.
+  bool failTimes = false;
+  bool failAttributes = false;
+  // Whether a written file gets its times and attributes through its handle;
+  // unset: as the system's backend does.
+  std::optional<bool> timesOnOutputHandle;
 
   // Environment.
   const molt::platform::CodePage* codePage = nullptr;
@@ -74,6 +81,15 @@ class FaultPlatform : public molt::platform::Platform {
   int volumeOpens = 0;
   int readCalls = 0;
   int writeCalls = 0;
+  // The calls that touch output files and folders, in order: the call's
+  // name and its path, or "handle" for an output handle. Writes in a row
+  // are one entry; a volume's close is not among them.
+  struct OutputCall {
+    std::string call;
+    std::string target;
+    bool operator==(const OutputCall&) const = default;
+  };
+  std::vector<OutputCall> outputCalls;
 
   FileHandle OpenVolumeFile(const char* path) override;
   bool ReadFile(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t* done) override;
@@ -86,9 +102,13 @@ class FaultPlatform : public molt::platform::Platform {
                  std::uint32_t* done) override;
   bool GetFileAttributes(const char* path, std::uint32_t* attributes) override;
   bool SetFileAttributes(const char* path, std::uint32_t attributes) override;
+  bool SetOpenFileAttributes(FileHandle file, std::uint32_t attributes) override;
   bool CreateDirectory(const char* path) override;
-  bool SetFileTime(const char* path, molt::platform::FileTimeKind kind, std::uint16_t dosDate,
-                   std::uint16_t dosTime) override;
+  bool SetFileTimes(const char* path, const molt::platform::DosFileTimes& times) override;
+  bool SetOpenFileTimes(FileHandle file, const molt::platform::DosFileTimes& times) override;
+  bool SetsTimesOnOutputHandle() const override {
+    return timesOnOutputHandle.value_or(real_.SetsTimesOnOutputHandle());
+  }
   bool GetCurrentDirectory(char* buffer, std::size_t size) override;
   bool GetMaxComponentLength(std::uint32_t* length) override;
   std::uint32_t LastError() override;
@@ -105,6 +125,7 @@ class FaultPlatform : public molt::platform::Platform {
 
  private:
   bool Fail(std::uint32_t error);
+  void Record(const char* call, const char* path) { outputCalls.push_back({call, path}); }
 
   // Whether a read of `size` bytes reaches the bad spot; `*before` tells
   // how many bytes come first.

@@ -17,8 +17,9 @@
 
 namespace {
 
+using molt::platform::DosDateTime;
+using molt::platform::DosFileTimes;
 using molt::platform::FileHandle;
-using molt::platform::FileTimeKind;
 using molt::platform::kInvalidFile;
 using molt::platform::Platform;
 using molt::platform::SystemPlatform;
@@ -297,6 +298,17 @@ TEST_F(WindowsPlatform, DirectoryIsCreatedOnceUnderAnExistingParent) {
 
 // ---------------------------------------------------------------- times
 
+enum class FileTimeKind { Creation, LastAccess, LastWrite };
+
+// That one time at `at`, the others left as they are.
+DosFileTimes Only(FileTimeKind kind, DosDateTime at) {
+  DosFileTimes times;
+  (kind == FileTimeKind::Creation     ? times.creation
+   : kind == FileTimeKind::LastAccess ? times.lastAccess
+                                      : times.lastWrite) = at;
+  return times;
+}
+
 struct TimeCase {
   const char* name;
   FileTimeKind kind;
@@ -323,7 +335,7 @@ TEST_P(WindowsTimes, OneTimeIsSetAndTheOthersStay) {
   }
   const std::string path = MakeTarget();
   const Times before = ReadTimes(path);
-  ASSERT_TRUE(sys.SetFileTime(path.c_str(), c.kind, kDate, kNoon));
+  ASSERT_TRUE(sys.SetFileTimes(path.c_str(), Only(c.kind, {kDate, kNoon})));
   const Times after = ReadTimes(path);
   const auto expected = [&](FileTimeKind kind, std::uint64_t was) {
     return kind == c.kind ? kNoonFileTime : was;
@@ -348,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowsPlatform, LastAccessDateIsSetAtMidnight) {
   const std::string path = MakeFile("f", "x");
-  ASSERT_TRUE(sys.SetFileTime(path.c_str(), FileTimeKind::LastAccess, kDate, 0));
+  ASSERT_TRUE(sys.SetFileTimes(path.c_str(), Only(FileTimeKind::LastAccess, {kDate, 0})));
   EXPECT_EQ(ReadTimes(path).lastAccess, kMidnightFileTime);
 }
 
@@ -368,7 +380,7 @@ TEST_F(WindowsPlatform, DateOrTimeOutOfRangeLeavesTheFileAlone) {
       {kDate, static_cast<std::uint16_t>(30)},                         // second 60
   };
   for (const auto& c : invalid) {
-    EXPECT_FALSE(sys.SetFileTime(path.c_str(), FileTimeKind::LastWrite, c.date, c.time))
+    EXPECT_FALSE(sys.SetFileTimes(path.c_str(), Only(FileTimeKind::LastWrite, {c.date, c.time})))
         << std::hex << c.date << " " << c.time;
   }
   EXPECT_EQ(ReadTimes(path).lastWrite, before);
@@ -378,7 +390,7 @@ TEST_F(WindowsPlatform, TimeOfAReadOnlyFileIsNotSet) {
   if (!ReadOnlyIsEnforced(dir / "probe")) GTEST_SKIP() << "read-only files are writable here";
   const std::string path = MakeFile("f", "x");
   ASSERT_TRUE(sys.SetFileAttributes(path.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_FALSE(sys.SetFileTime(path.c_str(), FileTimeKind::LastWrite, kDate, kNoon));
+  EXPECT_FALSE(sys.SetFileTimes(path.c_str(), Only(FileTimeKind::LastWrite, {kDate, kNoon})));
   EXPECT_NE(ReadTimes(path).lastWrite, kNoonFileTime);
 }
 
@@ -386,9 +398,48 @@ TEST_F(WindowsPlatform, TimeOfAFileHeldOpenIsNotSet) {
   const std::string path = MakeFile("f", "x");
   const HANDLE held = OpenWith(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(sys.SetFileTime(path.c_str(), FileTimeKind::LastWrite, kDate, kNoon));
+  EXPECT_FALSE(sys.SetFileTimes(path.c_str(), Only(FileTimeKind::LastWrite, {kDate, kNoon})));
   EXPECT_EQ(sys.LastError(), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
   CloseHandle(held);
+}
+
+// All three in one call: one out of range stays as it was, the others are
+// set, and the call tells that not all of them were.
+TEST_F(WindowsPlatform, TimeOutOfRangeStaysWhileTheOthersAreSet) {
+  const std::string path = MakeFile("f", "x");
+  const std::uint64_t writtenBefore = ReadTimes(path).lastWrite;
+  DosFileTimes times;
+  times.lastAccess = DosDateTime{kDate, 0};
+  times.lastWrite = DosDateTime{static_cast<std::uint16_t>(kDate & ~0x01E0), kNoon};  // month 0
+  EXPECT_FALSE(sys.SetFileTimes(path.c_str(), times));
+  EXPECT_EQ(sys.LastError(), static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
+  const Times after = ReadTimes(path);
+  EXPECT_EQ(after.lastAccess, kMidnightFileTime);
+  EXPECT_EQ(after.lastWrite, writtenBefore);
+}
+
+// The output file's own handle sets its times and attributes; closing it
+// afterwards changes neither.
+TEST_F(WindowsPlatform, OpenOutputFileTakesItsTimesAndAttributes) {
+  const std::string path = dir / "out.txt";
+  const FileHandle output = sys.CreateOutputFile(path.c_str());
+  ASSERT_NE(output, kInvalidFile);
+  std::uint32_t done = 0;
+  ASSERT_TRUE(sys.WriteFile(output, "data", 4, &done));
+  DosFileTimes times;
+  times.lastAccess = DosDateTime{kDate, 0};
+  times.lastWrite = DosDateTime{kDate, kNoon};
+  EXPECT_TRUE(sys.SetOpenFileTimes(output, times));
+  EXPECT_TRUE(sys.SetOpenFileAttributes(output, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  sys.CloseFile(output);
+  const Times after = ReadTimes(path);
+  EXPECT_EQ(after.lastAccess, kMidnightFileTime);
+  EXPECT_EQ(after.lastWrite, kNoonFileTime);
+  std::uint32_t attributes = 0;
+  ASSERT_TRUE(sys.GetFileAttributes(path.c_str(), &attributes));
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+            static_cast<std::uint32_t>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(sys.SetFileAttributes(path.c_str(), 0));
 }
 
 // ---------------------------------------------------------------- names
