@@ -32,7 +32,8 @@
 // the buffer costs); ours adds descrambling and the CRC-32: one after the
 // other, fused into one pass (DescrambleAndCrc, in place, and from the
 // volume's bytes into the buffer in place of the memcpy), and the whole of
-// CopyStoredData.
+// CopyStoredData; descrambling alone as dispatched and in each form of its
+// XOR, forced; the fused pass in each form of the CRC-32, forced.
 //
 // The reporter is our own, so --benchmark_color is read here: false, no, off
 // or 0 for none, true for colour, auto (or no flag) for colour only on a
@@ -57,6 +58,7 @@
 #include "crc32_forms.h"
 #include "decoder/sample_data.h"
 #include "descramble.h"
+#include "descramble_forms.h"
 #include "discard_platform.h"
 #include "inflate.h"
 #include "isal_anchor.h"
@@ -429,12 +431,27 @@ std::uint32_t DescrambleAndCrcFromTheVolume(molt::ReaderState& reader, const std
                                 length, crc);
 }
 
-// Takes the stored sample block by block through `step` under `form`; the
-// CRC-32 is checked when the case carries one.
+// One form of descrambling's XOR, forced for the run.
+class ForcedXorForm {
+ public:
+  explicit ForcedXorForm(molt::descramble_forms::XorForm form)
+      : before_(molt::descramble_forms::ActiveXorForm()),
+        usable_(molt::descramble_forms::UseXorForm(form)) {}
+  ~ForcedXorForm() { molt::descramble_forms::UseXorForm(before_); }
+  bool usable() const { return usable_; }
+
+ private:
+  molt::descramble_forms::XorForm before_;
+  bool usable_;
+};
+
+// Takes the stored sample block by block through `step` under `form` and
+// `xorForm`; the CRC-32 is checked when the case carries one.
 void MeasureStored(benchmark::State& state, BlockStep step, bool checksCrc,
-                   molt::crc32_forms::CrcForm form) {
+                   molt::crc32_forms::CrcForm form, molt::descramble_forms::XorForm xorForm) {
   const ForcedCrcForm forced(form);
-  if (!forced.usable()) {
+  const ForcedXorForm forcedXor(xorForm);
+  if (!forced.usable() || !forcedXor.usable()) {
     state.SkipWithError(kLacksForm);
     return;
   }
@@ -594,7 +611,10 @@ const char kStoredCase[] = "stored data in 8 KiB blocks";
 
 using molt::crc32_forms::CrcForm;
 const std::pair<const char*, CrcForm> kCrcForms[] = {
-    {"table", CrcForm::Table}, {"slices", CrcForm::Slices}, {"folding", CrcForm::Folding}};
+    {"table", CrcForm::Table},
+    {"slices", CrcForm::Slices},
+    {"folding", CrcForm::Folding},
+    {"wide folding", CrcForm::WideFolding}};
 
 const char* CrcFormName(CrcForm form) {
   for (const auto& [name, each] : kCrcForms) {
@@ -714,23 +734,33 @@ int main(int argc, char** argv) {
 
   const std::string storedCase = kStoredCase;
   const CrcForm fastest = molt::crc32_forms::ActiveCrcForm();
+  using molt::descramble_forms::XorForm;
+  const XorForm fastestXor = molt::descramble_forms::ActiveXorForm();
   const struct {
     std::string name;
     BlockStep step;
     bool checksCrc;
     CrcForm form;
+    XorForm xorForm;
   } storedCases[] = {
-      {"memcpy", ReadBlock, false, fastest},
-      {"descramble only", ReadAndDescramble, false, fastest},
-      {"descramble, then crc", ReadDescrambleThenCrc, true, fastest},
-      {"DescrambleAndCrc table", ReadThenDescrambleAndCrc, true, CrcForm::Table},
-      {"DescrambleAndCrc slices", ReadThenDescrambleAndCrc, true, CrcForm::Slices},
-      {"DescrambleAndCrc folding", ReadThenDescrambleAndCrc, true, CrcForm::Folding},
-      {"DescrambleAndCrc from the volume", DescrambleAndCrcFromTheVolume, true, fastest},
+      {"memcpy", ReadBlock, false, fastest, fastestXor},
+      {"descramble only", ReadAndDescramble, false, fastest, fastestXor},
+      {"descramble only words", ReadAndDescramble, false, fastest, XorForm::Words},
+      {"descramble only sse2", ReadAndDescramble, false, fastest, XorForm::Sse2},
+      {"descramble only avx2", ReadAndDescramble, false, fastest, XorForm::Avx2},
+      {"descramble only avx512", ReadAndDescramble, false, fastest, XorForm::Avx512},
+      {"descramble, then crc", ReadDescrambleThenCrc, true, fastest, fastestXor},
+      {"DescrambleAndCrc table", ReadThenDescrambleAndCrc, true, CrcForm::Table, fastestXor},
+      {"DescrambleAndCrc slices", ReadThenDescrambleAndCrc, true, CrcForm::Slices, fastestXor},
+      {"DescrambleAndCrc folding", ReadThenDescrambleAndCrc, true, CrcForm::Folding, fastestXor},
+      {"DescrambleAndCrc wide folding", ReadThenDescrambleAndCrc, true, CrcForm::WideFolding,
+       fastestXor},
+      {"DescrambleAndCrc from the volume", DescrambleAndCrcFromTheVolume, true, fastest,
+       fastestXor},
   };
   for (const auto& stored : storedCases) {
     benchmark::RegisterBenchmark((stored.name + "/" + storedCase).c_str(), MeasureStored,
-                                 stored.step, stored.checksCrc, stored.form)
+                                 stored.step, stored.checksCrc, stored.form, stored.xorForm)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark(("CopyStoredData/" + storedCase).c_str(), StoredCopyStoredData)

@@ -1,8 +1,7 @@
 #include "crc32.h"
 
-#include <atomic>
-
 #include "crc32_forms.h"
+#include "form_choice.h"
 
 namespace molt {
 namespace crc32_forms {
@@ -81,9 +80,7 @@ std::uint32_t SliceWord(std::uint32_t word, unsigned following) {
          t[following + 1][(word >> 16) & 0xFF] ^ t[following][word >> 24];
 }
 
-// Not chosen yet: the first use picks the fastest supported form.
-constexpr int kFormUnchosen = -1;
-std::atomic<int> chosenForm{kFormUnchosen};
+FormChoice<CrcForm> choice;
 
 }  // namespace
 
@@ -105,18 +102,35 @@ std::uint32_t CrcBySlices(std::uint32_t crcRegister, const std::uint8_t* data,
   return CrcByTable(crcRegister, data, length);
 }
 
-CrcForm ActiveCrcForm() {
-  int form = chosenForm.load(std::memory_order_relaxed);
-  if (form == kFormUnchosen) {
-    form = static_cast<int>(FoldingSupported() ? CrcForm::Folding : CrcForm::Slices);
-    chosenForm.store(form, std::memory_order_relaxed);
-  }
-  return static_cast<CrcForm>(form);
+namespace {
+
+// The fastest form the processor has.
+CrcForm FastestCrcForm() {
+  if (WideFoldingSupported()) return CrcForm::WideFolding;
+  if (FoldingSupported()) return CrcForm::Folding;
+  return CrcForm::Slices;
 }
 
+bool Supported(CrcForm form) {
+  switch (form) {
+    case CrcForm::WideFolding:
+      return WideFoldingSupported();
+    case CrcForm::Folding:
+      return FoldingSupported();
+    case CrcForm::Table:
+    case CrcForm::Slices:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+CrcForm ActiveCrcForm() { return choice.Active(FastestCrcForm); }
+
 bool UseCrcForm(CrcForm form) {
-  if (form == CrcForm::Folding && !FoldingSupported()) return false;
-  chosenForm.store(static_cast<int>(form), std::memory_order_relaxed);
+  if (!Supported(form)) return false;
+  choice.Use(form);
   return true;
 }
 
@@ -125,6 +139,8 @@ bool UseCrcForm(CrcForm form) {
 std::uint32_t CarryCrc32(std::uint32_t crcRegister, const std::uint8_t* data, std::size_t length) {
   using crc32_forms::CrcForm;
   switch (crc32_forms::ActiveCrcForm()) {
+    case CrcForm::WideFolding:
+      return crc32_forms::CrcByWideFolding(crcRegister, data, length);
     case CrcForm::Folding:
       return crc32_forms::CrcByFolding(crcRegister, data, length);
     case CrcForm::Table:

@@ -17,6 +17,7 @@
 #include "decoder/zlib_streams.h"
 #include "descramble.h"
 #include "pack_format.h"
+#include "support/forced_form.h"
 
 namespace decoder_test {
 namespace {
@@ -71,18 +72,8 @@ TEST(Crc32, AnySplitGivesTheCrcOfTheWhole) {
 using molt::crc32_forms::CrcForm;
 
 // Runs each test under one form, then gives back the one that was active.
-class Crc32Form : public testing::TestWithParam<CrcForm> {
- protected:
-  void SetUp() override {
-    if (!molt::crc32_forms::UseCrcForm(GetParam())) {
-      GTEST_SKIP() << "the processor has no carry-less multiplication";
-    }
-  }
-  void TearDown() override { molt::crc32_forms::UseCrcForm(before_); }
-
- private:
-  const CrcForm before_ = molt::crc32_forms::ActiveCrcForm();
-};
+class Crc32Form : public ForcedFormTest<CrcForm, molt::crc32_forms::UseCrcForm,
+                                        molt::crc32_forms::ActiveCrcForm> {};
 
 std::string FormName(const testing::TestParamInfo<CrcForm>& info) {
   switch (info.param) {
@@ -92,19 +83,23 @@ std::string FormName(const testing::TestParamInfo<CrcForm>& info) {
       return "Slices";
     case CrcForm::Folding:
       return "Folding";
+    case CrcForm::WideFolding:
+      return "WideFolding";
   }
   return "Unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, Crc32Form,
-                         testing::Values(CrcForm::Table, CrcForm::Slices, CrcForm::Folding),
+                         testing::Values(CrcForm::Table, CrcForm::Slices, CrcForm::Folding,
+                                         CrcForm::WideFolding),
                          FormName);
 
-// Lengths up to a few KiB: every one up to 300, those around the folding's
-// 16- and 64-byte steps, and some at random.
+// Lengths up to a few KiB: every one up to 600 (past two of the wide
+// folding's 256-byte steps and its 64-byte lanes after them), those around
+// the folding's steps further on, and some at random.
 std::vector<std::size_t> TestedLengths(std::mt19937& random) {
   std::vector<std::size_t> lengths;
-  for (std::size_t length = 0; length <= 300; ++length) lengths.push_back(length);
+  for (std::size_t length = 0; length <= 600; ++length) lengths.push_back(length);
   for (std::size_t step : {512u, 1024u, 2048u, 4096u, 8192u}) {
     for (std::size_t near = step - 17; near <= step + 17; ++near) lengths.push_back(near);
   }
@@ -164,25 +159,30 @@ TEST_P(Crc32Form, DescrambleAndCrcMatchesDescramblingThenTheCrc) {
   constexpr std::size_t kGuard = 16;
   std::vector<std::size_t> lengths = TestedLengths(random);
   for (std::size_t longer : {16383u, 16384u, 16385u, 40000u}) lengths.push_back(longer);
+  std::vector<std::uint64_t> positions = {29, 0x1234567891ull};
+  for (std::uint64_t position = 0; position <= 16; ++position) positions.push_back(position);
   for (const std::size_t length : lengths) {
-    for (std::uint64_t position : {0ull, 1ull, 7ull, 12ull, 15ull, 16ull, 29ull, 0x1234567891ull}) {
+    // Sources at every alignment modulo 8, as lengths vary.
+    const std::size_t shift = length % 8;
+    const std::uint8_t* source = scrambled.data() + shift;
+    for (const std::uint64_t position : positions) {
       const std::uint32_t start = random();
-      Bytes expected(scrambled.begin(), scrambled.begin() + length);
+      Bytes expected(source, source + length);
       molt::DescrambleSpan(key, position, expected.data(), length);
       const std::uint32_t expectedCrc =
           molt::crc32_forms::CrcByTable(start, expected.data(), length);
 
-      Bytes inPlace(scrambled.begin(), scrambled.begin() + length + kGuard);
+      Bytes inPlace(source, source + length + kGuard);
       EXPECT_EQ(molt::DescrambleAndCrc(key, position, inPlace.data(), inPlace.data(), length, start),
                 expectedCrc)
           << "in place, length " << length << " from " << position;
       ASSERT_TRUE(std::equal(expected.begin(), expected.end(), inPlace.begin()));
-      ASSERT_TRUE(std::equal(inPlace.begin() + length, inPlace.end(), scrambled.begin() + length))
+      ASSERT_TRUE(std::equal(inPlace.begin() + length, inPlace.end(), source + length))
           << "written past the end";
 
       Bytes destination(length + 2 * kGuard, 0xA5);
-      EXPECT_EQ(molt::DescrambleAndCrc(key, position, scrambled.data(), destination.data() + kGuard,
-                                       length, start),
+      EXPECT_EQ(molt::DescrambleAndCrc(key, position, source, destination.data() + kGuard, length,
+                                       start),
                 expectedCrc)
           << "copied, length " << length << " from " << position;
       ASSERT_TRUE(std::equal(expected.begin(), expected.end(), destination.begin() + kGuard));
@@ -194,16 +194,26 @@ TEST_P(Crc32Form, DescrambleAndCrcMatchesDescramblingThenTheCrc) {
   }
 }
 
-// A processor that folds gets the folding form without being asked.
-TEST(Crc32Dispatch, FoldsWhereTheProcessorCan) {
+// A processor that folds gets the widest folding form it has without being
+// asked; the compiler's own run-time check (which asks the system's XCR0
+// too) is the reference.
+TEST(Crc32Dispatch, FoldsAsWideAsTheProcessorCan) {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   const bool canFold = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  const bool canFoldWide =
+      canFold && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("vpclmulqdq");
 #else
   const bool canFold = false;
+  const bool canFoldWide = false;
 #endif
   EXPECT_EQ(molt::crc32_forms::FoldingSupported(), canFold);
-  EXPECT_EQ(molt::crc32_forms::ActiveCrcForm(), canFold ? CrcForm::Folding : CrcForm::Slices);
+  EXPECT_EQ(molt::crc32_forms::WideFoldingSupported(), canFoldWide);
+  const CrcForm widest =
+      canFoldWide ? CrcForm::WideFolding : (canFold ? CrcForm::Folding : CrcForm::Slices);
+  EXPECT_EQ(molt::crc32_forms::ActiveCrcForm(), widest);
 }
 
 }  // namespace
